@@ -101,6 +101,9 @@ void open (fuse_req_t request, fuse_ino_t inode, fuse_file_info* file)
     file->fh = model.openGeneration();
     file->direct_io = 1;
     file->nonseekable = 1;
+    // No FLUSH on close: a test process that dies with the file open closes it in its exit, when
+    // the serving thread is gone, and would wait for that flush's answer for ever.
+    file->noflush = 1;
     fuse_reply_open (request, file);
 }
 

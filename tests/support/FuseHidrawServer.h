@@ -8,7 +8,9 @@
 // own server is gone, but the connection stays open. So each server has a watchdog process,
 // detached from the test process so that a kill of the test's process tree spares it, which
 // force-unmounts the directory (aborting the connection) as soon as the serving thread is gone;
-// and starting a server first removes the mounts of servers whose thread is gone.
+// and starting a server first removes the mounts of servers whose thread is gone. The file needs
+// no flush on close, so a process that dies with it open does not wait for its own server in its
+// exit.
 #pragma once
 
 #include "MicrophoneModel.h"
