@@ -38,6 +38,9 @@ public:
     // The device file, e.g. /tmp/zarvo-virtual-mic-Ab12Cd/hidraw0.
     std::string path() const { return directory + "/" + fileName; }
 
+    // The watchdog process, or -1 when it could not be started: for a test of a crash without it.
+    int watchdogProcess() const { return watchdogPid; }
+
     static constexpr const char* fileName = "hidraw0";
     // The source name under which the mounts appear in /proc/self/mountinfo.
     static constexpr const char* fsName = "zarvo-virtual-mic";
