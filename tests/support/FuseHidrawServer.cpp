@@ -240,14 +240,17 @@ ServerThreads serverThreadsOf (const std::string& mountPoint)
 bool goneOrDying (const char* statPath)
 {
     constexpr unsigned long exiting = 0x4, signaled = 0x400;
+    // Only a thread that is no longer there counts as gone: a file that cannot be opened for another
+    // reason (no descriptor left in the caller, say) must not end a live server.
     const int fd = ::open (statPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return true;
+        return errno == ENOENT || errno == ESRCH;
     char text[512];
     const ssize_t length = ::read (fd, text, sizeof text);
+    const bool gone = length < 0 && errno == ESRCH;
     ::close (fd);
     if (length <= 0)
-        return true;
+        return length == 0 || gone;
 
     // "pid (comm) state ppid pgrp session tty_nr tpgid flags ...": comm may hold spaces and
     // parentheses, so the fields are counted from the last ')'.
