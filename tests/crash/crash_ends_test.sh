@@ -51,12 +51,12 @@ trim() {
   printf '%s' "${text%"${text##*[![:space:]]}"}"
 }
 
-# Reads a row of the table into name, verdict (this build's), report (this build's) and then.
+# Reads a row of the table into name, verdict (this build's), report (this build's) and next_case.
 read_row() {
   local release sanitized_verdict
-  IFS='|' read -r name release sanitized_verdict report then <<<"$1"
+  IFS='|' read -r name release sanitized_verdict report next_case <<<"$1"
   name=$(trim "$name")
-  then=$(trim "$then")
+  next_case=$(trim "$next_case")
   if [ "$sanitized" = yes ]; then
     verdict=$(trim "$sanitized_verdict")
     report=$(trim "$report")
@@ -94,7 +94,8 @@ abort_mounts_under() {
   done <<<"$mounts"
   ! $mounted_fusectl || umount "$connections"
   while read -r _ _ point; do
-    umount --lazy --no-canonicalize "$(printf '%b' "$(sed 's/\\\([0-7]\)/\\0\1/g' <<<"$point")")"
+    # \ooo becomes \0ooo, the octal escape of printf's %b.
+    umount --lazy --no-canonicalize "$(printf '%b' "${point//\\/\\0}")"
   done <<<"$mounts"
 }
 
@@ -145,7 +146,8 @@ run_case() {
     done
     if kill -0 "$ctest_pid" 2>/dev/null; then
       problems+=("$name did not end when its FUSE connections were aborted: CTest and its processes killed")
-      kill -KILL "$ctest_pid" $(live_processes_in "$directory") 2>/dev/null
+      mapfile -t left < <(live_processes_in "$directory")
+      kill -KILL "$ctest_pid" "${left[@]}" 2>/dev/null
     fi
   fi
   wait "$ctest_pid"
@@ -172,7 +174,7 @@ names=()
 for row in "${cases[@]}"; do
   read_row "$row"
   [ "$verdict" = - ] || names+=("$name")
-  [ "$verdict" = - ] || [ "$then" = - ] || names+=("$then")
+  [ "$verdict" = - ] || [ "$next_case" = - ] || names+=("$next_case")
 done
 build="$scratch/build"
 if ! cmake -S "$project" -B "$build" -G "$generator" -DCANARY="$canary" -DCASES="$(IFS=';'; echo "${names[*]}")" \
@@ -194,16 +196,16 @@ for row in "${cases[@]}"; do
   if [ "$report" != - ] && ! grep -qF -- "$report" "$scratch/$name.out"; then
     problems+=("$name: no sanitizer report \"$report\" in its output")
   fi
-  [ "$then" = - ] || run_case "$then" Passed
+  [ "$next_case" = - ] || run_case "$next_case" Passed
 
   if ! settles mounts_under "$scratch/cases"; then
     problems+=("FUSE mounts are left: $(mounts_under "$scratch/cases" | cut -d' ' -f3 | tr '\n' ' ')")
     abort_mounts_under "$scratch/cases"
   fi
   if ! settles live_processes_in "$scratch/cases"; then
-    left=$(live_processes_in "$scratch/cases")
-    problems+=("processes are left: $(for p in $left; do echo "$p ($(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null))"; done)")
-    kill -KILL $left 2>/dev/null
+    mapfile -t left < <(live_processes_in "$scratch/cases")
+    problems+=("processes are left: $(for p in "${left[@]}"; do echo "$p ($(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null))"; done)")
+    kill -KILL "${left[@]}" 2>/dev/null
   fi
 
   if [ "${#problems[@]}" -gt 0 ]; then
