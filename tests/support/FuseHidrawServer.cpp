@@ -101,6 +101,9 @@ void open (fuse_req_t request, fuse_ino_t inode, fuse_file_info* file)
     file->fh = model.openGeneration();
     file->direct_io = 1;
     file->nonseekable = 1;
+    // No FLUSH on close: a test process that dies with the file open closes it in its exit, when
+    // the serving thread is gone, and would wait for that flush's answer for ever.
+    file->noflush = 1;
     fuse_reply_open (request, file);
 }
 
@@ -209,9 +212,16 @@ namespace
 {
 const std::string directoryPrefix = std::string (FuseHidrawServer::fsName) + "-";
 
-// /proc/<pid>/task/<tid> of the thread that serves the mount at this directory, read from its name
-// (<prefix><pid>.<tid>-XXXXXX); empty when the name is not one of ours.
-std::string servingThreadOf (const std::string& mountPoint)
+// The /proc stat files of the thread that serves the mount at a directory and of its process's main
+// thread, read from the directory's name (<prefix><pid>.<tid>-XXXXXX); empty when the name is not
+// one of ours.
+struct ServerThreads
+{
+    std::string serving; // /proc/<pid>/task/<tid>/stat
+    std::string main;    // /proc/<pid>/task/<pid>/stat
+};
+
+ServerThreads serverThreadsOf (const std::string& mountPoint)
 {
     const auto slash = mountPoint.rfind ('/');
     const auto name = mountPoint.substr (slash == std::string::npos ? 0 : slash + 1);
@@ -220,7 +230,54 @@ std::string servingThreadOf (const std::string& mountPoint)
     unsigned long pid = 0, tid = 0;
     if (std::sscanf (name.c_str() + directoryPrefix.size(), "%lu.%lu-", &pid, &tid) != 2)
         return {};
-    return "/proc/" + std::to_string (pid) + "/task/" + std::to_string (tid);
+    const auto task = "/proc/" + std::to_string (pid) + "/task/";
+    return { task + std::to_string (tid) + "/stat", task + std::to_string (pid) + "/stat" };
+}
+
+// Whether the thread of a /proc stat file is gone, or dying: PF_EXITING (in its exit) or
+// PF_SIGNALED (killed by a signal, perhaps waiting for the others to reach a core dump) in its
+// flags, the ninth field. System calls only: the watchdog calls it between fork and exit.
+bool goneOrDying (const char* statPath)
+{
+    constexpr unsigned long exiting = 0x4, signaled = 0x400;
+    // Only a thread that is no longer there counts as gone: a file that cannot be opened for another
+    // reason (no descriptor left in the caller, say) must not end a live server.
+    const int fd = ::open (statPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ESRCH;
+    char text[512];
+    const ssize_t length = ::read (fd, text, sizeof text);
+    const bool gone = length < 0 && errno == ESRCH;
+    ::close (fd);
+    if (length <= 0)
+        return length == 0 || gone;
+
+    // "pid (comm) state ppid pgrp session tty_nr tpgid flags ...": comm may hold spaces and
+    // parentheses, so the fields are counted from the last ')'.
+    const char* const end = text + length;
+    const char* position = end;
+    while (position > text && position[-1] != ')')
+        --position;
+    if (position == text)
+        return false;
+    for (int field = 2; field < 9; ++position)
+    {
+        if (position == end)
+            return false;
+        if (*position == ' ')
+            ++field;
+    }
+    unsigned long flags = 0;
+    for (; position < end && *position >= '0' && *position <= '9'; ++position)
+        flags = flags * 10 + static_cast<unsigned long> (*position - '0');
+    return (flags & (exiting | signaled)) != 0;
+}
+
+// Whether the process that serves a mount can no longer answer: its serving thread or its main
+// thread is gone or dying. A dying process may itself be waiting for an answer from that server.
+bool serverGoneOrDying (const ServerThreads& threads)
+{
+    return goneOrDying (threads.serving.c_str()) || goneOrDying (threads.main.c_str());
 }
 
 // MNT_FORCE makes FUSE abort the connection, which wakes every caller still waiting for an answer;
@@ -251,9 +308,9 @@ void removeStaleVirtualMicrophoneMounts()
         if (source != FuseHidrawServer::fsName)
             continue;
 
-        const auto thread = servingThreadOf (mountPoint);
-        if (!thread.empty() && ::access (thread.c_str(), F_OK) == 0)
-            continue; // served by a live thread, maybe of another test process
+        const auto threads = serverThreadsOf (mountPoint);
+        if (!threads.serving.empty() && !serverGoneOrDying (threads))
+            continue; // served by a live process, maybe another test process
         forceUnmount (mountPoint.c_str());
     }
 }
@@ -339,7 +396,7 @@ bool FuseHidrawServer::mount (std::string& whyNot)
 // exit it makes system calls only.
 void FuseHidrawServer::startWatchdog()
 {
-    const std::string thread = servingThreadOf (directory);
+    const auto threads = serverThreadsOf (directory);
     const std::string mountPoint = directory;
     int pipeFds[2];
     if (::pipe2 (pipeFds, O_CLOEXEC) != 0)
@@ -359,7 +416,7 @@ void FuseHidrawServer::startWatchdog()
             ::dup2 (null, 2);
             ::syscall (SYS_close_range, 3u, ~0u, 0u);
             const timespec pause{ 0, 20 * 1000 * 1000 };
-            while (::access (thread.c_str(), F_OK) == 0)
+            while (!serverGoneOrDying (threads))
                 ::nanosleep (&pause, nullptr);
             forceUnmount (mountPoint.c_str());
             ::_exit (0);

@@ -5,10 +5,12 @@
 // process and thread.
 //
 // A test process that dies while one of its threads waits for an answer cannot finish dying: its
-// own server is gone, but the connection stays open. So each server has a watchdog process,
+// own server is dying too, but the connection stays open. So each server has a watchdog process,
 // detached from the test process so that a kill of the test's process tree spares it, which
-// force-unmounts the directory (aborting the connection) as soon as the serving thread is gone;
-// and starting a server first removes the mounts of servers whose thread is gone.
+// force-unmounts the directory (aborting the connection) as soon as the serving thread or the main
+// thread is gone or dying; and starting a server first removes the mounts of servers in that
+// state. The file needs no flush on close, so a process that dies with it open does not wait for
+// its own server in its exit.
 #pragma once
 
 #include "MicrophoneModel.h"
@@ -36,6 +38,9 @@ public:
     // The device file, e.g. /tmp/zarvo-virtual-mic-Ab12Cd/hidraw0.
     std::string path() const { return directory + "/" + fileName; }
 
+    // The watchdog process, or -1 when it could not be started: for a test of a crash without it.
+    int watchdogProcess() const { return watchdogPid; }
+
     static constexpr const char* fileName = "hidraw0";
     // The source name under which the mounts appear in /proc/self/mountinfo.
     static constexpr const char* fsName = "zarvo-virtual-mic";
@@ -62,7 +67,8 @@ private:
     std::atomic<bool> scribbling{ false };
 };
 
-// Force-unmounts the virtual microphones whose serving thread is gone and removes their
-// directories. Looks only at names, never into a mount, so a dead server cannot block it.
+// Force-unmounts the virtual microphones whose serving thread or main thread is gone or dying, and
+// removes their directories. Looks only at names and at /proc, never into a mount, so a dead server
+// cannot block it.
 void removeStaleVirtualMicrophoneMounts();
 } // namespace zarvo::test
