@@ -4,6 +4,7 @@
 #include "FixedWindowSize.h"
 #include "MainComponent.h"
 #include "WindowIcon.h"
+#include "WorkArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,8 @@ ZarvoQ7TRApplication::MainWindow::MainWindow (juce::String name)
     setUsingNativeTitleBar (false);
     setContentOwned (new MainComponent(), true);
     setResizable (false, false);
-    centreWithSize (getWidth(), getHeight());
+    // Centred where the window manager leaves room: the work area, not the whole monitor.
+    setBounds (zarvo::centredIn (zarvo::mainDisplayWorkArea(), getWidth(), getHeight()));
     setTitleBarHeight (62);
     // No name: the native title, and with it the taskbar entry, carries no text.
     setName ("");
