@@ -21,6 +21,7 @@ extern char** environ;
 // Xlib last: its macros collide with JUCE's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace zarvo::test
 {
@@ -271,6 +272,12 @@ bool OpenboxDesktop::addTopDock (int stripHeight, std::string& whyNot)
                      PropModeReplace, reinterpret_cast<const unsigned char*> (strut), 12);
     XChangeProperty (connection, dock, XInternAtom (connection, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
                      PropModeReplace, reinterpret_cast<const unsigned char*> (strut), 4);
+    // Where it stands: without a position of its own the window manager would place it anywhere.
+    XSizeHints place{};
+    place.flags = USPosition | PPosition | USSize | PSize;
+    place.width = width;
+    place.height = stripHeight;
+    XSetWMNormalHints (connection, dock, &place);
     XMapWindow (connection, dock);
     XSync (connection, False);
 
