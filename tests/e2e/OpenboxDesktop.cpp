@@ -2,6 +2,7 @@
 
 #include "AppUnderTest.h"
 #include "PollUntil.h"
+#include "PrivateMountNamespace.h"
 
 #include <juce_core/juce_core.h>
 
@@ -173,6 +174,18 @@ bool OpenboxDesktop::start (std::string& whyNot)
         return false;
     }
 
+    // Display numbers are the machine's (a lock file in /tmp for each), and are taken again as soon
+    // as a server ends; but the sockets of this desktop's server must be reached by nothing but this
+    // test and what it starts, and this test must reach no other server under a number that was
+    // its own a moment ago: a private directory of sockets, and the private network namespace for
+    // the abstract ones. (A stray client of another test once made the server reset under openbox's
+    // first connection, and another's keys reached this desktop.)
+    if (const auto failure = mountPrivateTmpfs ("/tmp/.X11-unix"); !failure.empty())
+    {
+        whyNot = "no socket directory of this test's own: " + failure;
+        return false;
+    }
+
     // The server picks a free display number and writes it to descriptor 3 once it takes clients.
     int ready[2];
     if (::pipe2 (ready, O_CLOEXEC) != 0)
@@ -182,8 +195,8 @@ bool OpenboxDesktop::start (std::string& whyNot)
     }
     const auto serverLog = scratch + "/xvfb.log";
     const auto screen = std::to_string (width) + "x" + std::to_string (height) + "x24";
-    server = spawn ({ "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp" }, environmentWith ({}),
-                    serverLog, ready[1]);
+    server = spawn ({ "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset" },
+                    environmentWith ({}), serverLog, ready[1]);
     ::close (ready[1]);
     std::string number;
     pollUntil ([&] { return !number.empty() && number.back() == '\n'; }, startTimeoutMs,
@@ -226,8 +239,8 @@ bool OpenboxDesktop::start (std::string& whyNot)
     {
         if (gone)
             windowManager = -1;
-        whyNot = std::string ("openbox ") + (gone ? "ended" : "did not take the screen") + "; it wrote:\n" +
-                 tail (managerLog);
+        whyNot = std::string ("openbox ") + (gone ? "ended" : "did not take the screen") + " on " + displayName +
+                 "; it wrote:\n" + tail (managerLog);
         return false;
     }
 

@@ -3,7 +3,8 @@
 // HOME, and, when asked, a dock along the top edge that takes its strip from the work area. While
 // it stands, the process's DISPLAY names it, so that the app started meanwhile and the X tools the
 // test runs (xdotool, xprop, wmctrl) use it. The object ends openbox and the X server, and gives
-// DISPLAY back.
+// DISPLAY back. Its server's sockets lie in a /tmp/.X11-unix of the test's own (a private mount
+// namespace): from the first desktop on, the process reaches no other X server.
 //
 // The openbox configuration binds, besides its usual mouse actions (Alt+left-drag moves,
 // Alt+right-drag resizes, Alt+Space opens the window menu), Alt+F10 and Super+Up to maximise as

@@ -297,7 +297,12 @@ TEST_F (WindowManagerTest, WindowManagersCloseEndsTheAppWithCodeZero)
         const auto mark = app->logMark();
         close.make (window);
         const auto run = app->waitForLine (destructorRun, mark, 20000);
-        ASSERT_TRUE (run.has_value()) << "the panel's destructor did not run";
+        ASSERT_TRUE (run.has_value()) << "the panel's destructor did not run; the app "
+                                      << (app->isRunning()
+                                              ? "still runs, its window " + describe (window)
+                                              : "ended with code " + std::to_string (*app->waitForExit (0)))
+                                      << "; the active window: "
+                                      << runCommand ("xprop -root _NET_ACTIVE_WINDOW").output;
         EXPECT_TRUE (app->waitForLine (destructorEnd, *run + 1, 20000));
         EXPECT_EQ (app->waitForExit (20000), std::optional<int> (0));
         endApp();
