@@ -33,6 +33,9 @@ constexpr int endTimeoutMs = 5000;
 
 // The test's own openbox configuration: the mouse and keys of a usual desktop, and the two
 // maximise keys other desktops have (Alt+F10, Super+Up), which Debian's openbox binds to nothing.
+// Each of these keys, and the press that begins an Alt+right-drag, also sends the window below the
+// others (_NET_WM_STATE_BELOW) after what it does: so a window that does not change shows that
+// openbox took the input.
 const char* const configuration = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -40,9 +43,9 @@ const char* const configuration = R"(<?xml version="1.0" encoding="UTF-8"?>
   <desktops><number>1</number></desktops>
   <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
   <keyboard>
-    <keybind key="A-F10"><action name="ToggleMaximize"/></keybind>
-    <keybind key="W-Up"><action name="ToggleMaximize"/></keybind>
-    <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="A-F10"><action name="ToggleMaximize"/><action name="ToggleAlwaysOnBottom"/></keybind>
+    <keybind key="W-Up"><action name="ToggleMaximize"/><action name="ToggleAlwaysOnBottom"/></keybind>
+    <keybind key="A-F4"><action name="ToggleAlwaysOnBottom"/><action name="Close"/></keybind>
     <keybind key="A-space"><action name="ShowMenu"><menu>client-menu</menu></action></keybind>
   </keyboard>
   <mouse>
@@ -50,7 +53,9 @@ const char* const configuration = R"(<?xml version="1.0" encoding="UTF-8"?>
     <context name="Frame">
       <mousebind button="A-Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
       <mousebind button="A-Left" action="Drag"><action name="Move"/></mousebind>
-      <mousebind button="A-Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="A-Right" action="Press">
+        <action name="Focus"/><action name="Raise"/><action name="ToggleAlwaysOnBottom"/>
+      </mousebind>
       <mousebind button="A-Right" action="Drag"><action name="Resize"/></mousebind>
     </context>
     <context name="Client">

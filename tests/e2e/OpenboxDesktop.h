@@ -8,7 +8,8 @@
 //
 // The openbox configuration binds, besides its usual mouse actions (Alt+left-drag moves,
 // Alt+right-drag resizes, Alt+Space opens the window menu), Alt+F10 and Super+Up to maximise as
-// other desktops do, and Alt+F4 to close.
+// other desktops do, and Alt+F4 to close; each of these keys, and the press of an Alt+right-drag,
+// also toggles the window's place below the others ("BELOW"), which shows that openbox took them.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ constexpr int windowWidth = 622;
 constexpr int windowHeight = 765;
 // Generous: a loaded machine stretches each step, but none by this much.
 constexpr int settleTimeoutMs = 10000;
+// Long enough for a key to reach the window manager and for its action, on a loaded machine.
+constexpr int inputTimeoutMs = 3000;
 
 const char* const destructorRun = "BackgroundComponent::~BackgroundComponent(). The destructor run";
 const char* const destructorEnd = "BackgroundComponent::~BackgroundComponent(). The destructor end";
@@ -121,12 +124,37 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult markerRemoved()
+    // The window back among the others, neither above nor below them.
+    ::testing::AssertionResult markersRemoved()
     {
         OpenboxDesktop::requestState (window, "remove,above");
-        if (!sleepUntil ([&] { return !OpenboxDesktop::hasState (window, "ABOVE"); }, settleTimeoutMs))
-            return ::testing::AssertionFailure() << "the window manager kept the window above the others";
+        OpenboxDesktop::requestState (window, "remove,below");
+        if (!sleepUntil (
+                [&]
+                { return !OpenboxDesktop::hasState (window, "ABOVE") && !OpenboxDesktop::hasState (window, "BELOW"); },
+                settleTimeoutMs))
+            return ::testing::AssertionFailure() << "the window manager kept the window above or below the others";
         return ::testing::AssertionSuccess();
+    }
+
+    // A key or pointer input, as a hand gives it, until openbox shows that it took it (its bindings
+    // send the window below the others after their own action) or `done` holds. A hand that sees
+    // nothing happen tries again: now and then a key of the tests' fake keyboard did not reach
+    // openbox on a loaded machine. False when none of three tries was taken.
+    bool giveUntilTaken (const char* what, const std::function<void()>& input, const std::function<bool()>& done = {})
+    {
+        for (int attempt = 1; attempt <= 3; ++attempt)
+        {
+            input();
+            if (sleepUntil ([&] { return (done && done()) || OpenboxDesktop::hasState (window, "BELOW"); },
+                            inputTimeoutMs))
+            {
+                if (attempt > 1)
+                    std::cout << "[ input    ] " << what << " was taken at try " << attempt << std::endl;
+                return true;
+            }
+        }
+        return false;
     }
 
     bool hasFixedSizeHints()
@@ -151,6 +179,7 @@ TEST_F (WindowManagerTest, NeitherMaximisesNorGoesFullScreenNorResizes)
         const char* name;
         std::function<void (const std::string& window)> make;
         bool keepsItsPlace; // a refused request for a larger size may move the window to fit it on screen
+        bool input = false; // a key or pointer input, rather than a message to the window manager
     };
     const Request requests[] = {
         { "maximise request",
@@ -165,9 +194,9 @@ TEST_F (WindowManagerTest, NeitherMaximisesNorGoesFullScreenNorResizes)
           [] (const std::string& w) {
               dragWithModifier (w, "alt", 3, { 560, 700 }, { 120, 90 });
           },
-          false },
-        { "Alt+F10", [] (const std::string&) { runCommand ("xdotool key alt+F10"); }, true },
-        { "Super+Up", [] (const std::string&) { runCommand ("xdotool key super+Up"); }, true },
+          false, true },
+        { "Alt+F10", [] (const std::string&) { runCommand ("xdotool key alt+F10"); }, true, true },
+        { "Super+Up", [] (const std::string&) { runCommand ("xdotool key super+Up"); }, true, true },
     };
 
     for (const auto& request : requests)
@@ -177,7 +206,11 @@ TEST_F (WindowManagerTest, NeitherMaximisesNorGoesFullScreenNorResizes)
         ASSERT_TRUE (OpenboxDesktop::activate (window)) << describe (window);
         const auto before = AppUnderTest::areaOf (window);
 
-        request.make (window);
+        if (request.input)
+            ASSERT_TRUE (giveUntilTaken (request.name, [&] { request.make (window); }))
+                << "openbox never took the input: " << describe (window);
+        else
+            request.make (window);
         ASSERT_TRUE (windowManagerHasCaughtUp());
         // The window may have to ask to leave a state the window manager put it in first.
         const auto asItWas = [&]
@@ -189,7 +222,7 @@ TEST_F (WindowManagerTest, NeitherMaximisesNorGoesFullScreenNorResizes)
         };
         const bool kept = sleepUntil (asItWas, settleTimeoutMs);
         EXPECT_TRUE (kept) << "before: " << before.toString() << "; after: " << describe (window);
-        ASSERT_TRUE (markerRemoved());
+        ASSERT_TRUE (markersRemoved());
         if (!kept)
         {
             // Back as it was, so that the next request is tried on the window as it should be.
@@ -217,13 +250,25 @@ TEST_F (WindowManagerTest, TitleBandDragKeepsTheFixedSizeHintsAndMovesTheWindowB
     app->moveInWindow ({ 300, 30 });
     app->pressHere();
     const auto start = before.getPosition() + juce::Point<int> (300, 30);
+    const auto moveTo = [] (juce::Point<int> at)
+    { runCommand ("xdotool mousemove " + std::to_string (at.x) + " " + std::to_string (at.y)); };
     for (int step = 1; step <= 6; ++step)
-    {
-        const auto at = start + distance * step / 6;
-        runCommand ("xdotool mousemove " + std::to_string (at.x) + " " + std::to_string (at.y));
-    }
+        moveTo (start + distance * step / 6);
+    // The hand rests at the end until the window has followed, then lets go. The window may keep the
+    // last move it has read waiting until another event comes: a hand is never quite still.
+    int wiggles = 0;
+    const bool followed =
+        pollUntil ([&] { return AppUnderTest::areaOf (window) == before + distance; }, settleTimeoutMs,
+                   [&]
+                   {
+                       juce::Thread::sleep (500);
+                       moveTo (start + distance + juce::Point<int> (1, 0));
+                       moveTo (start + distance);
+                       ++wiggles;
+                   });
     app->release();
-
+    EXPECT_TRUE (followed) << "before: " << before.toString() << "; while held at the end: " << describe (window)
+                           << " (" << wiggles << " wiggles)";
     EXPECT_TRUE (sleepUntil ([&] { return AppUnderTest::areaOf (window) == before + distance; }, settleTimeoutMs))
         << "before: " << before.toString() << "; after: " << describe (window);
     EXPECT_TRUE (sleepUntil ([&] { return hasFixedSizeHints(); }, settleTimeoutMs))
@@ -283,19 +328,22 @@ TEST_F (WindowManagerTest, WindowManagersCloseEndsTheAppWithCodeZero)
     };
     const Close closes[] = {
         { "close request", [] (const std::string& w) { runCommand ("wmctrl -i -c " + w); } },
-        { "Alt+F4",
-          [] (const std::string& w)
-          {
-              OpenboxDesktop::activate (w);
-              runCommand ("xdotool key alt+F4");
-          } },
+        { "Alt+F4", [] (const std::string&) { runCommand ("xdotool key alt+F4"); } },
     };
     for (const auto& close : closes)
     {
         SCOPED_TRACE (close.name);
         ZARVO_REQUIRE (startApp());
+        // The key acts on the active window.
+        ASSERT_TRUE (OpenboxDesktop::activate (window)) << describe (window);
         const auto mark = app->logMark();
-        close.make (window);
+        const auto closing = [&] { return app->waitForLine (destructorRun, mark, 0).has_value() || !app->isRunning(); };
+        if (close.name == std::string ("Alt+F4"))
+            ASSERT_TRUE (giveUntilTaken (
+                close.name, [&] { close.make (window); }, closing))
+                << "openbox never took the key: " << describe (window);
+        else
+            close.make (window);
         const auto run = app->waitForLine (destructorRun, mark, 20000);
         ASSERT_TRUE (run.has_value()) << "the panel's destructor did not run; the app "
                                       << (app->isRunning()
