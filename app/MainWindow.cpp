@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
 #include "BinaryData.h"
+#include "FixedWindowSize.h"
 #include "MainComponent.h"
 #include "WindowIcon.h"
+#include "WorkArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +51,8 @@ ZarvoQ7TRApplication::MainWindow::MainWindow (juce::String name)
     setUsingNativeTitleBar (false);
     setContentOwned (new MainComponent(), true);
     setResizable (false, false);
-    centreWithSize (getWidth(), getHeight());
+    // Centred where the window manager leaves room: the work area, not the whole monitor.
+    setBounds (zarvo::centredIn (zarvo::mainDisplayWorkArea(), getWidth(), getHeight()));
     setTitleBarHeight (62);
     // No name: the native title, and with it the taskbar entry, carries no text.
     setName ("");
@@ -116,6 +119,13 @@ void ZarvoQ7TRApplication::MainWindow::paint (juce::Graphics& g)
     juce::Logger::outputDebugString ("Main::paint time: " + juce::String (juce::Time::getMillisecondCounter() - t0));
 }
 
+void ZarvoQ7TRApplication::MainWindow::moved()
+{
+    DocumentWindow::moved();
+    // Each move JUCE makes (a drag of the title band) replaces the window manager's size hints.
+    zarvo::keepFixedSize (*this);
+}
+
 void ZarvoQ7TRApplication::MainWindow::resized()
 {
     DocumentWindow::resized();
@@ -130,6 +140,11 @@ void ZarvoQ7TRApplication::MainWindow::resized()
         minimiseButton->setBounds (510, 18, 30, 30);
     if (closeButton != nullptr)
         closeButton->setBounds (571, 18, 30, 30);
+
+    // After JUCE's own resize, after one the window manager imposed (full screen), and at the end of
+    // construction, after the last of the native windows the constructor creates: the closing
+    // setResizable lays the window out again.
+    zarvo::keepFixedSize (*this);
 }
 
 void ZarvoQ7TRApplication::MainWindow::closeButtonPressed()

@@ -16,6 +16,7 @@ public:
 
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    void moved() override;
     void resized() override;
     void closeButtonPressed() override;
 

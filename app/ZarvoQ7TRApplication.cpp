@@ -3,6 +3,7 @@
 #include "DebuggerOutput.h"
 #include "DefaultSansSerif.h"
 #include "MainWindow.h"
+#include "MissingDisplay.h"
 
 ZarvoQ7TRApplication::ZarvoQ7TRApplication() = default;
 
@@ -30,6 +31,14 @@ void ZarvoQ7TRApplication::initialise (const juce::String&)
 {
     // Before the window exists: the control panel's constructor writes the first diagnostic lines.
     zarvo::startDebuggerOutput();
+    // Without a display there is nowhere to show the window: nothing starts, the microphone is not
+    // touched, and the process ends with code 1.
+    if (zarvo::reportMissingDisplay())
+    {
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
     zarvo::setSimHeiAsDefaultSansSerif (juce::Desktop::getInstance().getDefaultLookAndFeel());
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }

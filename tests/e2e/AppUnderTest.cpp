@@ -209,11 +209,6 @@ void AppUnderTest::startDrain (const Launch& launch)
     ::fcntl (drain->readFd, F_SETPIPE_SZ, 1 << 20);
 }
 
-namespace
-{
-// To be called first thing in a child just forked, with the test process's id: the child is killed
-// when the thread that forked it ends, however it ends (a crash, a kill, a timeout), so that no copy
-// of the app outlives its test. It keeps that through exec.
 void dieWithParent (pid_t parent)
 {
     ::prctl (PR_SET_PDEATHSIG, SIGKILL);
@@ -222,6 +217,8 @@ void dieWithParent (pid_t parent)
         ::_exit (127);
 }
 
+namespace
+{
 // A namespace as the kernel tells one from another: the device and inode of its /proc file.
 std::optional<std::pair<dev_t, ino_t>> namespaceAt (const std::string& path)
 {
