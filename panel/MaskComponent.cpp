@@ -5,7 +5,13 @@
 MaskComponent::MaskComponent() : juce::Viewport (juce::String())
 {
     setSize (620, 675);
+    // A viewport wants the keyboard focus; the mask never takes it: keys reach it as the modal
+    // component, whatever holds the focus.
+    setWantsKeyboardFocus (false);
+    // Above the panel's other children, also those the panel adds after the mask.
+    setAlwaysOnTop (true);
     maskButton.setWantsKeyboardFocus (false);
+    maskButton.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (maskButton);
 }
 
@@ -45,45 +51,35 @@ bool MaskComponent::keyStateChanged (bool)
     return true;
 }
 
-void MaskComponent::visibilityChanged()
+bool MaskComponent::canModalEventBeSentToComponent (const juce::Component* target)
 {
-    if (isVisible())
-        takeFocusWhileTheWindowHasIt();
+    // Exactly what is neither the panel nor inside it: the window, whose title band moves it, and
+    // its own minimise and close buttons.
+    auto* panel = getParentComponent();
+    return panel == nullptr || (target != panel && !panel->isParentOf (target));
 }
 
-void MaskComponent::parentHierarchyChanged()
+void MaskComponent::inputAttemptWhenModal()
 {
-    // The first showing makes the mask visible before it becomes a child.
-    if (isVisible())
-        takeFocusWhileTheWindowHasIt();
+    // A blocked press or Tab is simply dropped. The framework's default would bring the window to
+    // the front with the input focus, even from another application, and beep.
 }
 
-void MaskComponent::focusLost (FocusChangeType)
+void MaskComponent::holdInput()
 {
-    // Gone from the mask to a control beneath it (a move inside the panel): taken back.
-    focusCameBeneath();
+    if (isCurrentlyModal (false))
+        return;
+    // An open menu (the language box's) is modal too and lies outside the panel. Ending while the
+    // mask is modal, it would have the framework bring the mask's window to the front with the input
+    // focus, even from another application: it closes first.
+    juce::PopupMenu::dismissAllActiveMenus();
+    // Taking no keyboard focus: taking it would pull the input focus away from whatever application
+    // the user is typing in.
+    enterModalState (false);
 }
 
-void MaskComponent::focusCameBeneath()
+void MaskComponent::releaseInput()
 {
-    if (isVisible() && focusIsBeneath())
-        takeFocusWhileTheWindowHasIt();
-}
-
-bool MaskComponent::focusIsBeneath() const
-{
-    auto* focused = getCurrentlyFocusedComponent();
-    auto* parent = getParentComponent();
-    if (focused == nullptr || parent == nullptr || focused == this || isParentOf (focused))
-        return false;
-    // The window itself counts too: when it gains the input focus the framework may hand the focus to
-    // it rather than back to the control beneath that held it.
-    return parent->isParentOf (focused) || focused == parent || focused->isParentOf (parent);
-}
-
-void MaskComponent::takeFocusWhileTheWindowHasIt()
-{
-    auto* peer = getPeer();
-    if (isShowing() && peer != nullptr && peer->isFocused())
-        grabKeyboardFocus();
+    if (isCurrentlyModal (false))
+        exitModalState (0);
 }
