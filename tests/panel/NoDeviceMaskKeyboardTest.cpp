@@ -8,6 +8,7 @@
 // goes, the keyboard works the panel as before. Keys, clicks and wheels go through the window's
 // peer; another application's window and a window manager's part are played through X.
 #include "MainWindow.h"
+#include "OtherWindow.h"
 #include "OutputCapture.h"
 #include "PanelTest.h"
 #include "PollUntil.h"
@@ -94,69 +95,6 @@ std::ostream& operator<< (std::ostream& out, const PanelState& s)
                << ", information panel " << s.infoPanelShown << ", reset " << s.resetRequested << ", language "
                << s.languageId << ", sliders " << s.gain << " " << s.noise << " " << s.depth << " " << s.time;
 }
-
-// Another application's window, on an X connection of its own, that takes the input focus.
-class OtherWindow
-{
-public:
-    OtherWindow() : display (XOpenDisplay (nullptr))
-    {
-        if (display == nullptr)
-            return;
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 100, 100, 0, 0, 0);
-        XMapWindow (display, window);
-        XSync (display, False);
-    }
-
-    ~OtherWindow()
-    {
-        if (display == nullptr)
-            return;
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
-    }
-
-    OtherWindow (const OtherWindow&) = delete;
-    OtherWindow& operator= (const OtherWindow&) = delete;
-
-    bool isOpen() const { return display != nullptr; }
-
-    bool hasTheInputFocus() const
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus (display, &focus, &revert);
-        return focus == window;
-    }
-
-    // Takes the input focus, as a click on it would under a window manager, running the message loop
-    // meanwhile; false when the server never gave it (it does once the window is mapped).
-    bool takeTheInputFocus()
-    {
-        return runMessageLoopUntil (
-            [this]
-            {
-                XWindowAttributes attributes{};
-                XGetWindowAttributes (display, window, &attributes);
-                if (attributes.map_state == IsViewable)
-                    XSetInputFocus (display, window, RevertToParent, CurrentTime);
-                XSync (display, False);
-                return hasTheInputFocus();
-            });
-    }
-
-    // Takes the input focus at once, without running the message loop: the application has not yet
-    // read that it lost it.
-    void takeTheInputFocusNow()
-    {
-        XSetInputFocus (display, window, RevertToParent, CurrentTime);
-        XSync (display, False);
-    }
-
-private:
-    Display* display;
-    Window window = 0;
-};
 
 // The part of a window manager that minimises and restores windows, on an X connection of its own:
 // it hears a window's request to be minimised, minimises a window by unmapping it in the Iconic state
@@ -350,6 +288,12 @@ public:
     }
 
     bool focusWindow() { return focusWindowOf (window->getPeer()); }
+
+    // The other window takes the input focus, the message loop running meanwhile.
+    static bool takesTheInputFocus (OtherWindow& other)
+    {
+        return runMessageLoopUntil ([&] { return other.requestTheInputFocus(); });
+    }
 
     Window nativeWindow() const { return (Window)(juce::pointer_sized_uint)window->getWindowHandle(); }
 
@@ -720,7 +664,7 @@ TEST_F (NoDeviceMaskKeyboardTest, WhateverHeldTheFocusAndHoweverTheWindowCameBac
 
             if (way != Return::keptIt)
             {
-                ASSERT_TRUE (other.takeTheInputFocus()) << "the other window never got the input focus";
+                ASSERT_TRUE (takesTheInputFocus (other)) << "the other window never got the input focus";
                 ASSERT_TRUE (runMessageLoopUntil ([&] { return !window->hasKeyboardFocus (true); }))
                     << "the framework never saw the window lose the input focus";
             }
@@ -888,7 +832,7 @@ TEST_F (NoDeviceMaskKeyboardTest, AMenuOpenWhenTheMicrophoneGoesClosesAndTakesNo
 
     // The user goes to another window, and stays there while the framework finishes with the menu
     // and the heartbeat polls the unplugged device on.
-    const bool otherFocused = other.takeTheInputFocus();
+    const bool otherFocused = takesTheInputFocus (other);
     bool keptTheFocus = true;
     const auto refusedBefore = model().refusedReports().size();
     const bool polled = runMessageLoopUntil (
@@ -998,7 +942,7 @@ TEST_F (NoDeviceMaskKeyboardTest, BlockedInputIsDroppedSilentlyWithoutRaisingThe
     expectNothingReachedThePanel (p, before);
 
     // The same press while another window has the input focus leaves it there.
-    ASSERT_TRUE (other.takeTheInputFocus());
+    ASSERT_TRUE (takesTheInputFocus (other));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return !window->hasKeyboardFocus (true); }));
     watchFromHere();
     mouse (p, corner, false);
@@ -1019,7 +963,7 @@ TEST_F (NoDeviceMaskKeyboardTest, TheWindowNeverTakesTheInputFocusFromAnotherWin
     // Another application's window, on a connection of its own, takes the input focus.
     OtherWindow other;
     ASSERT_TRUE (other.isOpen());
-    ASSERT_TRUE (other.takeTheInputFocus()) << "the other window never got the input focus";
+    ASSERT_TRUE (takesTheInputFocus (other)) << "the other window never got the input focus";
     ASSERT_TRUE (runMessageLoopUntil ([&] { return !window->getPeer()->isFocused(); }));
 
     // The microphone goes and comes back while the user types elsewhere.
@@ -1050,8 +994,8 @@ TEST_F (NoDeviceMaskKeyboardTest, TheWindowNeverTakesTheInputFocusFromAnotherWin
     // Elsewhere again, and the microphone back at once: the mask goes in a paint that comes before
     // the window has handled the loss of the input focus (no event has been read since), while the
     // framework still counts the mute button as focused. It goes without taking anything.
-    other.takeTheInputFocusNow();
-    ASSERT_TRUE (other.hasTheInputFocus());
+    // At once, without running the message loop: the application has not read that it lost it.
+    ASSERT_TRUE (other.requestTheInputFocus());
     ASSERT_TRUE (p.muteButton.hasKeyboardFocus (false));
     microphone().comeBack();
     deliverDeviceChange (false);
