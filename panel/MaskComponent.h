@@ -13,11 +13,12 @@
 // (holdInput), and then the framework itself keeps every input from whatever it blocks, wherever
 // that lies among the panel's children and whichever of them holds the keyboard focus: a key meant
 // for a blocked control goes to the mask, which uses it up (Tab included, so the focus moves
-// nowhere), and a press, drag, release or wheel on a blocked control is dropped. It blocks the panel
-// and everything inside it, the information panel included; the rest of the window (its title band,
-// which moves it, and its own minimise and close buttons) stays usable. So it does not matter how
-// the keyboard focus came back to a control beneath (the framework gives it back to the control
-// that had it whenever the window is focused again): no key reaches it.
+// nowhere), and a press, drag or wheel on a blocked control is dropped, with the release of such a
+// press (a press held from before the mask came is let go as usual: a slider's drag ends). It
+// blocks the panel and everything inside it, the information panel included; the rest of the window
+// (its title band, which moves it, and its own minimise and close buttons) stays usable. So it does
+// not matter how the keyboard focus came back to a control beneath (the framework gives it back to
+// the control that had it whenever the window is focused again): no key reaches it.
 //
 // The panel's paint calls holdInput every time it shows the mask, so a modal state that the
 // framework ended (it ends one whose component it finds not showing, in a minimised window say) is
