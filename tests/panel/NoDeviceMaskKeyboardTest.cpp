@@ -4,8 +4,8 @@
 // click or wheel then reaches a control of the panel: no toggle, reset, link, step, language or
 // information panel, nothing but the polls tried at the device; the information panel lies under
 // the mask too, also when it was first opened after the mask; and the mask takes nothing from
-// another application: not the input focus, not the front of the screen, no beep. When the mask
-// goes, the keyboard works the panel as before. Keys, clicks and wheels go through the window's
+// another application: not the input focus; nor does it beep. When the mask goes, the keyboard works
+// the panel as before. Keys, clicks and wheels go through the window's
 // peer; another application's window and a window manager's part are played through X.
 #include "MainWindow.h"
 #include "OtherWindow.h"
@@ -97,10 +97,10 @@ std::ostream& operator<< (std::ostream& out, const PanelState& s)
 }
 
 // The part of a window manager that minimises and restores windows, on an X connection of its own:
-// it hears a window's request to be minimised, minimises a window by unmapping it in the Iconic state
-// and restores it by mapping it in the Normal state, focused. Like many window managers, it tells the window its
-// geometry after each change (a ConfigureNotify), which is where the framework notices that the window was minimised or
-// restored.
+// it hears a window's request to be minimised, minimises a window by unmapping it in the Iconic
+// state and restores it by mapping it in the Normal state, focused. Like many window managers, it
+// tells the window its geometry after each change (a ConfigureNotify), which is where the framework
+// notices that the window was minimised or restored.
 class MinimisingWindowManager
 {
 public:
@@ -155,14 +155,15 @@ public:
         XSync (display, False);
     }
 
-    // Restores the window as a click on its taskbar entry does: shown again, with the input focus.
-    void restore (Window window)
+    // Restores the window as a click on its taskbar entry does: shown again, with the input focus;
+    // false when the server never gave it the focus.
+    bool restore (Window window)
     {
         setState (window, NormalState);
         XMapWindow (display, window);
         tellGeometry (window);
         XSync (display, False);
-        runMessageLoopUntil (
+        return runMessageLoopUntil (
             [&]
             {
                 XWindowAttributes attributes{};
@@ -536,7 +537,8 @@ struct Holder
     bool outsideThePanel;
     // Gives the control the focus; returns it, or null when the test cannot find it.
     std::function<juce::Component*(NoDeviceMaskKeyboardTest&, BackgroundComponent&)> focus;
-    // Once the mask has gone, the key that acts on the control (none: the close button's would quit).
+    // Once the mask has gone, the key that acts on the control (none for the window's own button:
+    // what it does lies outside the panel).
     std::optional<juce::KeyPress> acts;
 };
 
@@ -877,7 +879,7 @@ TEST_F (NoDeviceMaskKeyboardTest, MinimisedAndRestoredUnderTheMaskTheWindowTakes
         ASSERT_TRUE (runMessageLoopUntil ([&] { return notices.showing == std::vector<bool>{ false }; }))
             << "the framework never noticed the minimisation";
         ASSERT_TRUE (panelPaintedTwice()) << "the window did not paint while minimised";
-        windowManager.restore (nativeWindow());
+        ASSERT_TRUE (windowManager.restore (nativeWindow())) << "the restored window never got the input focus";
         ASSERT_TRUE (runMessageLoopUntil (
             [&] {
                 return notices.showing == std::vector<bool>{ false, true };
