@@ -69,13 +69,24 @@ void MaskComponent::holdInput()
 {
     if (isCurrentlyModal (false))
         return;
-    // An open menu (the language box's) is modal too and lies outside the panel. Ending while the
-    // mask is modal, it would have the framework bring the mask's window to the front with the input
-    // focus, even from another application: it closes first.
-    juce::PopupMenu::dismissAllActiveMenus();
+    closeMenus();
     // Taking no keyboard focus: taking it would pull the input focus away from whatever application
     // the user is typing in.
     enterModalState (false);
+}
+
+void MaskComponent::closeMenus()
+{
+    // Before the mask is modal, a modal component can only be an open menu (the language box's).
+    if (getCurrentlyModalComponent() == nullptr)
+        return;
+    // A menu the window closes itself has the framework give the window the input focus back as it
+    // finishes with the menu, if a component of the window still holds the keyboard focus. Where the
+    // window has lost the input focus and the framework has not yet read that, it is told now, as it
+    // will be once it reads it: the control that had the focus gets it back with the window's.
+    if (auto* peer = getPeer(); peer != nullptr && !peer->isFocused())
+        peer->handleFocusLoss();
+    juce::PopupMenu::dismissAllActiveMenus();
 }
 
 void MaskComponent::releaseInput()

@@ -22,9 +22,9 @@
 //
 // The panel's paint calls holdInput every time it shows the mask, so a modal state that the
 // framework ended (it ends one whose component it finds not showing, in a minimised window say) is
-// taken up again; releaseInput ends it before the mask is hidden. The mask never takes the keyboard
-// focus, never raises the window and never beeps. It lies above every other child of the panel,
-// those added after it included, so what it covers is what cannot be used.
+// taken up again; it closes an open menu first. releaseInput ends it before the mask is hidden. The
+// mask never takes the keyboard focus, never raises the window and never beeps. It lies above every other child of the
+// panel, those added after it included, so what it covers is what cannot be used.
 class MaskComponent : public juce::Viewport
 {
 public:
@@ -45,6 +45,11 @@ public:
     void releaseInput();
 
 private:
+    // Closes an open menu. A menu is modal too and lies outside the panel: ending while the mask is
+    // modal, it would have the framework bring the mask's window to the front with the input focus,
+    // even from another application.
+    void closeMenus();
+
     // Shows the mask image and swallows the clicks; it has no listener, so a click does nothing, not
     // even move the keyboard focus.
     juce::ImageButton maskButton{ juce::String() };

@@ -819,43 +819,72 @@ TEST_F (NoDeviceMaskKeyboardTest, AMenuOpenWhenTheMicrophoneGoesClosesAndTakesNo
 {
     OtherWindow other;
     ASSERT_TRUE (other.isOpen());
-    auto& p = openWindow();
-    click (p.infoButton, centreOf (p.infoButton));
-    auto* box = languageBoxOf (p);
-    ASSERT_NE (box, nullptr);
-    click (*box, { 20, 12 });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return aMenuShows(); }, 5000)) << "the language box's menu never opened";
-    ASSERT_TRUE (pacerTickedTwice());
-    const auto before = PanelState::of (p);
 
-    auto printed = std::make_unique<StdoutCapture>();
-    const bool masked = maskShowsWithoutTheMicrophone (p);
-    const bool menuClosed = masked && runMessageLoopUntil ([&] { return !aMenuShows(); }, 3000);
+    // The user goes to another window after the mask came, or before it, in which case the mask may
+    // come before the window has read that it lost the input focus.
+    for (const bool elsewhereFirst : { false, true })
+    {
+        SCOPED_TRACE (elsewhereFirst ? "to another window, then the mask" : "the mask, then to another window");
+        auto& p = openWindow();
+        click (p.infoButton, centreOf (p.infoButton));
+        auto* box = languageBoxOf (p);
+        ASSERT_NE (box, nullptr);
+        click (*box, { 20, 12 });
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return aMenuShows(); }, 5000))
+            << "the language box's menu never opened";
+        ASSERT_TRUE (pacerTickedTwice());
+        const auto before = PanelState::of (p);
 
-    // The user goes to another window, and stays there while the framework finishes with the menu
-    // and the heartbeat polls the unplugged device on.
-    const bool otherFocused = takesTheInputFocus (other);
-    bool keptTheFocus = true;
-    const auto refusedBefore = model().refusedReports().size();
-    const bool polled = runMessageLoopUntil (
-        [&]
+        auto printed = std::make_unique<StdoutCapture>();
+        bool otherFocused = false, keptTheFocus = true, masked = false;
+        if (elsewhereFirst)
         {
-            keptTheFocus = keptTheFocus && other.hasTheInputFocus();
-            return model().refusedReports().size() >= refusedBefore + 10;
-        });
-    const auto printedText = printed->text();
-    printed = nullptr;
+            // At once, the message loop not running: the mask comes in the next paint, before the
+            // window has read its loss of the input focus.
+            otherFocused = other.requestTheInputFocus();
+            microphone().vanish();
+            p.pollDevice();
+            juce::Image canvas (juce::Image::ARGB, 1, 1, true);
+            juce::Graphics g (canvas);
+            p.paint (g);
+            masked = p.heartbeat == -1 && p.noDeviceMask.isShowing();
+        }
+        else
+        {
+            masked = maskShowsWithoutTheMicrophone (p);
+            otherFocused = takesTheInputFocus (other);
+        }
+        const bool menuClosed = masked && runMessageLoopUntil ([&] { return !aMenuShows(); }, 3000);
 
-    ASSERT_TRUE (masked);
-    EXPECT_TRUE (menuClosed) << "the menu stayed open under the mask";
-    ASSERT_TRUE (otherFocused);
-    ASSERT_TRUE (polled) << "the heartbeat stopped";
-    EXPECT_TRUE (keptTheFocus && other.hasTheInputFocus()) << "the window took the input focus from the other window";
-    EXPECT_FALSE (aMenuShows());
-    EXPECT_EQ (PanelState::of (p), before);
-    for (const auto& report : model().refusedReports())
-        EXPECT_TRUE (wire::isPoll (report)) << "a write other than a poll was tried: " << wire::describe (report);
-    EXPECT_EQ (printedText.find ('\a'), std::string::npos) << "the window beeped";
+        // The user stays in the other window while the framework finishes with the menu and the
+        // heartbeat polls the unplugged device on.
+        const auto refusedBefore = model().refusedReports().size();
+        const bool polled = runMessageLoopUntil (
+            [&]
+            {
+                keptTheFocus = keptTheFocus && other.hasTheInputFocus();
+                return model().refusedReports().size() >= refusedBefore + 10;
+            });
+        const auto printedText = printed->text();
+        printed = nullptr;
+
+        ASSERT_TRUE (masked);
+        EXPECT_TRUE (menuClosed) << "the menu stayed open under the mask";
+        ASSERT_TRUE (otherFocused);
+        ASSERT_TRUE (polled) << "the heartbeat stopped";
+        EXPECT_TRUE (keptTheFocus && other.hasTheInputFocus())
+            << "the window took the input focus from the other window";
+        EXPECT_FALSE (aMenuShows());
+        EXPECT_EQ (PanelState::of (p), before);
+        for (const auto& report : model().refusedReports())
+            EXPECT_TRUE (wire::isPoll (report)) << "a write other than a poll was tried: " << wire::describe (report);
+        EXPECT_EQ (printedText.find ('\a'), std::string::npos) << "the window beeped";
+
+        // Back in the window, the language box has the keyboard focus again, and no key reaches it.
+        ASSERT_TRUE (focusWindow());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return box->hasKeyboardFocus (false); }, 3000)) << focusedName();
+        expectNoInputReachesThePanel (p, before, keysBeneath());
+    }
 }
 
 TEST_F (NoDeviceMaskKeyboardTest, MinimisedAndRestoredUnderTheMaskTheWindowTakesNoInputAndItsTitleBandWorks)
