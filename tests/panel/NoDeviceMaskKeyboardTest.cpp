@@ -881,6 +881,12 @@ TEST_F (NoDeviceMaskKeyboardTest, AMenuOpenWhenTheMicrophoneGoesClosesAndTakesNo
         EXPECT_EQ (printedText.find ('\a'), std::string::npos) << "the window beeped";
 
         // Back in the window, the language box has the keyboard focus again, and no key reaches it.
+        // First the pointer comes over the window: the framework reads an X event only when its
+        // connection brings a new one, and so reads the loss of the input focus before the window
+        // is focused again.
+        juce::Desktop::setMousePosition (window->getScreenBounds().getCentre());
+        ASSERT_TRUE (runMessageLoopUntil ([] { return !juce::Process::isForegroundProcess(); }))
+            << "the framework never read that the window lost the input focus";
         ASSERT_TRUE (focusWindow());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return box->hasKeyboardFocus (false); }, 3000)) << focusedName();
         expectNoInputReachesThePanel (p, before, keysBeneath());
