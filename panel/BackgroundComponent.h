@@ -22,9 +22,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    // The focus has come to one of the panel's components from outside the panel: the no-device
-    // mask, while it shows, takes it back.
-    void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;

@@ -233,8 +233,9 @@ bool BackgroundComponent::SliderKeyListenerProxy::keyPressed (const juce::KeyPre
         return false;
     auto& slider = *found->first;
 
-    // (Under the no-device mask no key comes here: the mask holds the focus. A slider of a
-    // switched-off effect needs no care either: disabling it gave its keyboard focus away.)
+    // (Under the no-device mask no key comes here: the framework hands the keys of a control the
+    // modal mask blocks to the mask. A slider of a switched-off effect needs no care either:
+    // disabling it gave its keyboard focus away.)
 
     // During a mouse drag of this slider a key moves the value as a movement of the mouse does; the
     // drag's end queues where it ends. At either end of the range the value stays: nothing to queue.

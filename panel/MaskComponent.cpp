@@ -5,7 +5,13 @@
 MaskComponent::MaskComponent() : juce::Viewport (juce::String())
 {
     setSize (620, 675);
+    // A viewport wants the keyboard focus; the mask never takes it: keys reach it as the modal
+    // component, whatever holds the focus.
+    setWantsKeyboardFocus (false);
+    // Above the panel's other children, also those the panel adds after the mask.
+    setAlwaysOnTop (true);
     maskButton.setWantsKeyboardFocus (false);
+    maskButton.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (maskButton);
 }
 
@@ -45,45 +51,46 @@ bool MaskComponent::keyStateChanged (bool)
     return true;
 }
 
-void MaskComponent::visibilityChanged()
+bool MaskComponent::canModalEventBeSentToComponent (const juce::Component* target)
 {
-    if (isVisible())
-        takeFocusWhileTheWindowHasIt();
+    // Exactly what is neither the panel nor inside it: the window, whose title band moves it, and
+    // its own minimise and close buttons.
+    auto* panel = getParentComponent();
+    return panel == nullptr || (target != panel && !panel->isParentOf (target));
 }
 
-void MaskComponent::parentHierarchyChanged()
+void MaskComponent::inputAttemptWhenModal()
 {
-    // The first showing makes the mask visible before it becomes a child.
-    if (isVisible())
-        takeFocusWhileTheWindowHasIt();
+    // A blocked press or Tab is simply dropped. The framework's default would bring the window to
+    // the front with the input focus, even from another application, and beep.
 }
 
-void MaskComponent::focusLost (FocusChangeType)
+void MaskComponent::holdInput()
 {
-    // Gone from the mask to a control beneath it (a move inside the panel): taken back.
-    focusCameBeneath();
+    if (isCurrentlyModal (false))
+        return;
+    closeMenus();
+    // Taking no keyboard focus: taking it would pull the input focus away from whatever application
+    // the user is typing in.
+    enterModalState (false);
 }
 
-void MaskComponent::focusCameBeneath()
+void MaskComponent::closeMenus()
 {
-    if (isVisible() && focusIsBeneath())
-        takeFocusWhileTheWindowHasIt();
+    // Before the mask is modal, a modal component can only be an open menu (the language box's).
+    if (getCurrentlyModalComponent() == nullptr)
+        return;
+    // A menu the window closes itself has the framework give the window the input focus back as it
+    // finishes with the menu, if a component of the window still holds the keyboard focus. Where the
+    // window has lost the input focus and the framework has not yet read that, it is told now, as it
+    // will be once it reads it: the control that had the focus gets it back with the window's.
+    if (auto* peer = getPeer(); peer != nullptr && !peer->isFocused())
+        peer->handleFocusLoss();
+    juce::PopupMenu::dismissAllActiveMenus();
 }
 
-bool MaskComponent::focusIsBeneath() const
+void MaskComponent::releaseInput()
 {
-    auto* focused = getCurrentlyFocusedComponent();
-    auto* parent = getParentComponent();
-    if (focused == nullptr || parent == nullptr || focused == this || isParentOf (focused))
-        return false;
-    // The window itself counts too: when it gains the input focus the framework may hand the focus to
-    // it rather than back to the control beneath that held it.
-    return parent->isParentOf (focused) || focused == parent || focused->isParentOf (parent);
-}
-
-void MaskComponent::takeFocusWhileTheWindowHasIt()
-{
-    auto* peer = getPeer();
-    if (isShowing() && peer != nullptr && peer->isFocused())
-        grabKeyboardFocus();
+    if (isCurrentlyModal (false))
+        exitModalState (0);
 }

@@ -1,5 +1,6 @@
 // The dark, translucent layer the control panel lays over itself while the microphone does not
-// answer: its one button takes every click on the panel but in a small corner at the top left.
+// answer: its one button takes every click on the panel but in a small corner at the top left, and
+// no control of the panel takes any input beneath it.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,11 +9,22 @@
 // content holder and scroll bars never show. Like every viewport it takes no click on its own
 // area; a click is the mask's only where its button takes it.
 //
-// It takes the keyboard too: while it shows it holds the keyboard focus and uses up every key, so
-// that no key reaches a control beneath it (a focused button acts on Return before any parent sees
-// the key, and Tab would move the focus on to the controls beneath). Whoever hides it gives its
-// focus away first (giveAwayKeyboardFocus): hidden with the focus, it would have the framework hand
-// the focus to a control beneath, and that handover takes the window's input focus.
+// How it keeps all input from the panel: while it shows it is the framework's modal component
+// (holdInput), and then the framework itself keeps every input from whatever it blocks, wherever
+// that lies among the panel's children and whichever of them holds the keyboard focus: a key meant
+// for a blocked control goes to the mask, which uses it up (Tab included, so the focus moves
+// nowhere), and a press, drag or wheel on a blocked control is dropped, with the release of such a
+// press (a press held from before the mask came is let go as usual: a slider's drag ends). It
+// blocks the panel and everything inside it, the information panel included; the rest of the window
+// (its title band, which moves it, and its own minimise and close buttons) stays usable. So it does
+// not matter how the keyboard focus came back to a control beneath (the framework gives it back to
+// the control that had it whenever the window is focused again): no key reaches it.
+//
+// The panel's paint calls holdInput every time it shows the mask, so a modal state that the
+// framework ended (it ends one whose component it finds not showing, in a minimised window say) is
+// taken up again; it closes an open menu first. releaseInput ends it before the mask is hidden. The
+// mask never takes the keyboard focus, never raises the window and never beeps. It lies above every other child of the
+// panel, those added after it included, so what it covers is what cannot be used.
 class MaskComponent : public juce::Viewport
 {
 public:
@@ -24,25 +36,22 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
-    void focusLost (FocusChangeType cause) override;
+    bool canModalEventBeSentToComponent (const juce::Component* target) override;
+    void inputAttemptWhenModal() override;
 
-    // To be called by the parent whenever the focus has come to one of its components from
-    // elsewhere (a Tab from the title band, the window focused again): while the mask shows, it
-    // takes the focus back from whatever lies beneath it.
-    void focusCameBeneath();
+    // Makes the mask modal unless it is already. Called while it shows.
+    void holdInput();
+    // Ends its modal state, if it has one. Called before it is hidden.
+    void releaseInput();
 
 private:
-    // Whether the focus rests on a component of the parent's that the mask covers, or on the parent or
-    // one of the components that hold it.
-    bool focusIsBeneath() const;
-    // Takes the keyboard focus, but only while the window has it already: taking it would pull the
-    // input focus away from whatever application the user is typing in.
-    void takeFocusWhileTheWindowHasIt();
+    // Closes an open menu. A menu is modal too and lies outside the panel: ending while the mask is
+    // modal, it would have the framework bring the mask's window to the front with the input focus,
+    // even from another application.
+    void closeMenus();
 
-    // Shows the mask image and swallows the clicks; it has no listener, so a click does nothing. It
-    // takes no focus: a click on it gives the focus to the mask.
+    // Shows the mask image and swallows the clicks; it has no listener, so a click does nothing, not
+    // even move the keyboard focus.
     juce::ImageButton maskButton{ juce::String() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MaskComponent)

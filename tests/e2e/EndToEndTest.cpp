@@ -5,6 +5,7 @@
 // and at the pixels of a screenshot. Waiting is always for something to appear, within generous
 // bounds; no assertion rests on how long anything took.
 #include "AppUnderTest.h"
+#include "OtherWindow.h"
 #include "PanelGeometry.h"
 #include "PluggableMicrophone.h"
 #include "PollUntil.h"
@@ -474,6 +475,8 @@ protected:
     PluggableMicrophone microphone;
     // First on PATH before the app starts, so that a link button's launch opens no real browser.
     RecordingXdgOpen browser;
+    // Another application's window, where the user goes while the microphone is unplugged.
+    OtherWindow other;
     std::unique_ptr<AppUnderTest> app;
     std::string mountDirectory;
     int gainPercent = 65;
@@ -841,6 +844,11 @@ void EndToEnd::showsTheUnpluggedMicrophone()
     }
     heldAtUnplug = deviceState();
 
+    // The user goes to another application's window, and the microphone goes meanwhile.
+    ASSERT_TRUE (other.isOpen());
+    ASSERT_TRUE (sleepUntil ([this] { return other.requestTheInputFocus(); }))
+        << "the other window never got the input focus";
+
     const auto logBefore = app->logMark();
     std::string whyNot;
     ASSERT_TRUE (microphone.unplug (whyNot)) << whyNot;
@@ -856,6 +864,7 @@ void EndToEnd::showsTheUnpluggedMicrophone()
                        return maskCovers (shot) && inkCount (shot, statusArea) > 50 &&
                               differingPixels (inkOf (shot, statusArea), connectedStatusInk) > 100;
                    });
+    EXPECT_TRUE (other.hasTheInputFocus()) << "the mask took the input focus from the other window";
 }
 
 void EndToEnd::keysChangeNothingUnderTheMask()
@@ -863,6 +872,12 @@ void EndToEnd::keysChangeNothingUnderTheMask()
     const auto refusedBefore = microphone.model().refusedReports().size();
     const auto reportsBefore = reportMark();
     const auto logBefore = app->logMark();
+
+    // The user comes back with a click on the masked panel: the window takes the input focus at
+    // the press, and the framework gives the keyboard focus back to the mute button, which had it.
+    app->click ({ 300, 600 });
+    ASSERT_TRUE (sleepUntil ([this] { return app->hasTheInputFocus(); }))
+        << "the click on the masked panel did not bring the window back";
     const auto before = app->panelShot();
     ASSERT_TRUE (before.isValid());
 
@@ -1022,8 +1037,8 @@ TEST_F (EndToEnd, ASessionDrivenAsAPersonWould)
         { "reverberation by its ON and OFF texts", &EndToEnd::switchesReverberationByItsTexts },
         { "a muted drag of the gain slider", &EndToEnd::dragsTheGainSliderWhileMuted },
         { "information panel: English, factory reset, closed", &EndToEnd::usesTheInformationPanel },
-        { "unplug", &EndToEnd::showsTheUnpluggedMicrophone },
-        { "keys under the mask", &EndToEnd::keysChangeNothingUnderTheMask },
+        { "to another window, unplug", &EndToEnd::showsTheUnpluggedMicrophone },
+        { "back by a click on the mask, then keys", &EndToEnd::keysChangeNothingUnderTheMask },
         { "a click on the mask", &EndToEnd::theMaskTakesTheClick },
         { "plug back", &EndToEnd::takesTheRepluggedMicrophoneBack },
         { "a link button", &EndToEnd::aLinkButtonOpensItsPage },
@@ -1045,4 +1060,90 @@ TEST_F (EndToEnd, ASessionDrivenAsAPersonWould)
         if (HasFatalFailure())
             return;
     }
+}
+
+// The information panel first opened after the mask first showed, then the microphone unplugged
+// while it is open: the mask lies above it as above everything of the panel, and takes the real
+// clicks on its controls and the keys; plugged back, the panel is open as it was, and works.
+TEST_F (EndToEnd, AnInformationPanelOpenedAfterTheMaskFirstShowedLiesUnderIt)
+{
+    const juce::Point<int> gear (581, 18), languageBox (525, 185), resetText (481, 227), resetButton (400, 227);
+    const auto panelOpen = [&] (const juce::Image& shot)
+    { return pixelIs (shot, resetButton, orange) && pixelIs (shot, openPanelProbe, underDarkLayer (orange)); };
+    const auto mask = [] (const juce::Image& shot) { return maskCovers (shot); };
+    std::string whyNot;
+
+    // The mask becomes one of the panel's children: the microphone goes and comes back.
+    ASSERT_TRUE (microphone.unplug (whyNot)) << whyNot;
+    expectPicture ("the mask", mask);
+    ASSERT_TRUE (microphone.plug (whyNot)) << whyNot;
+    expectPicture ("the mask gone", [] (const juce::Image& shot) { return pixelIs (shot, openPanelProbe, orange); });
+
+    // Only now is the information panel opened, for the first time. The language box, clicked, opens
+    // its menu, which the user closes again: the box keeps the keyboard focus. Then the microphone
+    // goes.
+    app->click (gear);
+    expectPicture ("the information panel", panelOpen);
+    app->click (languageBox);
+    ASSERT_FALSE (app->otherWindow (5000).empty()) << "the language box opened no menu";
+    app->typeKeys ("Escape");
+    ASSERT_TRUE (sleepUntil ([this] { return app->otherWindow (0).empty(); })) << "the menu did not close";
+    ASSERT_TRUE (microphone.unplug (whyNot)) << whyNot;
+    // The information panel's reset button shows through one dark layer, the controls beside it
+    // through two (the click catcher's and the mask's).
+    expectPicture ("the mask over the information panel",
+                   [&] (const juce::Image& shot)
+                   {
+                       return pixelIs (shot, resetButton, underDarkLayer (orange)) &&
+                              pixelIs (shot, openPanelProbe, underDarkLayer (underDarkLayer (orange)));
+                   });
+    keepScreenshot (app->lastShot(), "end-to-end-information-panel-under-the-mask");
+
+    // Real clicks on the reset text and on the language box, and keys: none reaches the panel.
+    const auto refusedBefore = microphone.model().refusedReports().size();
+    const auto reportsBefore = reportMark();
+    const auto logBefore = app->logMark();
+    const auto before = app->panelShot();
+    ASSERT_TRUE (before.isValid());
+    app->click (resetText);
+    app->click (languageBox);
+    ASSERT_TRUE (app->hasTheInputFocus()) << "the clicks did not give the window the input focus";
+    app->typeKeys ("Down Down Return space Up Tab Return");
+    // The window handles its events in order: once the close button lights up under the pointer
+    // that moved there next, it has handled every click and key. Two polls of the heartbeat later
+    // the paint that runs a requested factory reset has had its turn.
+    ASSERT_TRUE (app->hoverTheCloseButton()) << "the close button did not light up under the pointer";
+    const auto refusedAfter = microphone.model().refusedReports().size();
+    ASSERT_TRUE (waitForHeartbeats (refusedAfter, 2, true)) << "the heartbeat stopped";
+    EXPECT_TRUE (app->otherWindow (0).empty()) << "the language box opened its menu under the mask";
+    const auto refused = microphone.model().refusedReports();
+    Reports tried;
+    std::copy_if (refused.begin() + (long)std::min (refusedBefore, refused.size()), refused.end(),
+                  std::back_inserter (tried), [] (const Bytes& bytes) { return !isPoll (bytes); });
+    EXPECT_TRUE (tried.empty()) << "tried under the mask:" << describe (tried);
+    EXPECT_TRUE (reportsSince (reportsBefore).empty()) << describe (reportsSince (reportsBefore));
+    const auto& lines = app->logLines();
+    for (size_t i = logBefore; i < lines.size(); ++i)
+        for (const char* text : { "Mic Noise Suppressor", "sendMessage ", "send reverb_depth_buf", "SliderValue" })
+            EXPECT_EQ (lines[i].find (text), std::string::npos) << "under the mask: " << lines[i];
+    const auto after = app->panelShot();
+    ASSERT_TRUE (after.isValid());
+    int differing = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << "pixels changed under the mask";
+
+    // Plugged back: the information panel is open as it was left, the language box takes its key
+    // again, and the reset text works.
+    ASSERT_TRUE (microphone.plug (whyNot)) << whyNot;
+    expectPicture ("the information panel open again", panelOpen);
+    EXPECT_FALSE (linkButtonsAreEnglish (app->lastShot()));
+    app->typeKeys ("Down");
+    expectPicture ("the English link buttons", linkButtonsAreEnglish);
+    const auto beforeReset = reportMark();
+    app->click (resetText);
+    const auto factory = sent (setFrame (microphoneGroup, 1, 0)) + sent (setFrame (microphoneGroup, 2, 2662));
+    EXPECT_TRUE (waitForCommands (beforeReset, factory))
+        << "received:" << describe (commandsSince (beforeReset)) << "\nwanted the factory settings first";
 }

@@ -600,30 +600,53 @@ TEST_F (PanelPaintTest, BeforeTheFirstPollAPaintShowsTheConnectedTextAndNoMask)
     }
 }
 
-TEST_F (PanelPaintTest, TheMaskComesAboveWhatIsPresentAnOpenInformationPanelIncluded)
+TEST_F (PanelPaintTest, TheMaskComesAboveEverythingOfThePanelAnInformationPanelOpenedAfterItIncluded)
 {
-    auto& p = makeShownPanel();
-    paintOnce();
-    p.toggleInfoPanel();
-    ASSERT_TRUE (p.infoPanel.isVisible());
+    // The information panel and its catcher become children when the panel first opens: before the
+    // mask first showed, or after it (when the mask is already a child).
+    for (const bool infoPanelFirst : { true, false })
+    {
+        SCOPED_TRACE (infoPanelFirst ? "information panel opened before the mask first showed"
+                                     : "information panel first opened after the mask showed");
+        auto& p = makeShownPanel();
+        p.heartbeat = 1;
+        paintOnce();
+        if (!infoPanelFirst)
+        {
+            p.heartbeat = -1;
+            paintOnce();
+            ASSERT_TRUE (maskShown());
+            p.heartbeat = 1;
+            paintOnce();
+            ASSERT_FALSE (maskShown());
+        }
+        p.toggleInfoPanel();
+        ASSERT_TRUE (p.infoPanel.isVisible());
 
-    p.heartbeat = -1;
-    paintOnce();
-    ASSERT_TRUE (maskShown());
-    EXPECT_EQ (p.getIndexOfChildComponent (&p.noDeviceMask), p.getNumChildComponents() - 1);
-    EXPECT_GT (p.getIndexOfChildComponent (&p.noDeviceMask), p.getIndexOfChildComponent (&p.infoPanel));
-    EXPECT_EQ (p.noDeviceMask.getBounds(), Bounds (0, 0, 1000, 1000));
-    // The status line lies beneath it.
-    EXPECT_LT (p.getIndexOfChildComponent (&p.statusLabel), p.getIndexOfChildComponent (&p.noDeviceMask));
+        p.heartbeat = -1;
+        paintOnce();
+        ASSERT_TRUE (maskShown());
+        EXPECT_EQ (p.getIndexOfChildComponent (&p.noDeviceMask), p.getNumChildComponents() - 1);
+        EXPECT_GT (p.getIndexOfChildComponent (&p.noDeviceMask), p.getIndexOfChildComponent (&p.infoPanel));
+        EXPECT_GT (p.getIndexOfChildComponent (&p.noDeviceMask), p.getIndexOfChildComponent (&p.clickCatcher));
+        EXPECT_EQ (p.noDeviceMask.getBounds(), Bounds (0, 0, 1000, 1000));
+        // The status line lies beneath it.
+        EXPECT_LT (p.getIndexOfChildComponent (&p.statusLabel), p.getIndexOfChildComponent (&p.noDeviceMask));
 
-    // A click on the information panel now lands on the mask.
-    auto* hit = p.getComponentAt (p.infoPanel.getBounds().getCentre());
-    EXPECT_TRUE (hit == &p.noDeviceMask || p.noDeviceMask.isParentOf (hit));
+        // A click on the information panel now lands on the mask.
+        auto* hit = p.getComponentAt (p.infoPanel.getBounds().getCentre());
+        EXPECT_TRUE (hit == &p.noDeviceMask || p.noDeviceMask.isParentOf (hit));
 
-    p.heartbeat = 1;
-    paintOnce();
-    EXPECT_FALSE (p.noDeviceMask.isVisible());
-    EXPECT_EQ (p.noDeviceMask.getParentComponent(), &p);
+        // Once the mask goes, the information panel is as it was left: open.
+        p.heartbeat = 1;
+        paintOnce();
+        EXPECT_FALSE (p.noDeviceMask.isVisible());
+        EXPECT_EQ (p.noDeviceMask.getParentComponent(), &p);
+        EXPECT_TRUE (p.infoPanelShown);
+        EXPECT_TRUE (p.infoPanel.isVisible());
+        auto* after = p.getComponentAt (p.infoPanel.getBounds().getCentre());
+        EXPECT_TRUE (after == &p.infoPanel || p.infoPanel.isParentOf (after));
+    }
 }
 
 // The real window and the real timers against the device: paint comes round again and again by

@@ -778,11 +778,15 @@ TEST_F (SliderTest, WhatAMutedDragQueuedBeforeAFactoryResetNeverGoesOutOverTheSt
     }
 }
 
-TEST_F (SliderTest, AGainDragHeldAcrossARemovalAndAnArrivalEndsWithGainAndNoiseLevelOnTheirLabels)
+TEST_F (SliderTest, AGainDragHeldAcrossARemovalAndAnArrivalEndsWithEverySliderValueOnItsLabel)
 {
     model().setParameter (group::noiseReduction, param::noiseOn, 1);
+    model().setParameter (group::reverb, param::reverbOn, 1);
     auto& p = makeShownPanel();
     ASSERT_FALSE (p.noiseOff);
+    ASSERT_FALSE (p.reverbOff);
+    ASSERT_EQ (p.reverbDepthSlider.getValue(), 20);
+    ASSERT_EQ (p.reverbTimeSlider.getValue(), 70);
 
     startDrag (p.gainSlider);
     moveTo (p.gainSlider, 30);
@@ -799,14 +803,23 @@ TEST_F (SliderTest, AGainDragHeldAcrossARemovalAndAnArrivalEndsWithGainAndNoiseL
     ASSERT_FALSE (p.noiseDeque->empty());
     ASSERT_TRUE (p.gainDragging);
 
-    // Plugged in again, set elsewhere meanwhile: the arrival reads gain 40 and level 50 back.
+    // Plugged in again, set elsewhere meanwhile: the arrival reads gain 40, level 50 and time 35 back,
+    // and the depth as it was (its slider does not move, so no value notification follows for it).
     model().setParameter (group::microphone, param::gain, 1638);
     model().setParameter (group::noiseReduction, param::noiseLevel, -4500);
+    model().setParameter (group::reverb, param::reverbTime, 35);
     microphone().comeBack();
     model().clearRecord();
     deliverDeviceChange (false);
     EXPECT_EQ (p.gainSlider.getValue(), 40);
     EXPECT_EQ (p.noiseSlider.getValue(), 50);
+    EXPECT_EQ (p.reverbDepthSlider.getValue(), 20);
+    EXPECT_EQ (p.reverbTimeSlider.getValue(), 35);
+    // The stored values hold what was read back at once, before the value notifications come.
+    EXPECT_EQ (p.getGainValue(), 1638);
+    EXPECT_EQ (p.getNoiseValue(), -4500);
+    EXPECT_EQ (p.getReverbDepthValue(), 60);
+    EXPECT_EQ (p.getReverbTimeValue(), 35);
     // A push of the held drag that comes before the value notifications.
     p.myTimer->timerCallback();
     endDrag (p.gainSlider);
@@ -817,6 +830,13 @@ TEST_F (SliderTest, AGainDragHeldAcrossARemovalAndAnArrivalEndsWithGainAndNoiseL
     ASSERT_TRUE (pacerTickedTwice());
     EXPECT_EQ (p.gainValueLabel.getText(), "40");
     EXPECT_EQ (p.noiseValueLabel.getText(), "50");
+    EXPECT_EQ (p.reverbDepthValueLabel.getText(), "20");
+    EXPECT_EQ (p.reverbTimeValueLabel.getText(), "35");
+    // And so they end: each the device units of its label.
+    EXPECT_EQ (p.getGainValue(), 40 * 4096 / 100);
+    EXPECT_EQ (p.getNoiseValue(), (50 - 100) * 90);
+    EXPECT_EQ (p.getReverbDepthValue(), 20 * 3);
+    EXPECT_EQ (p.getReverbTimeValue(), 35);
     // What went out since the arrival is the state read back: the later pushes and the drag's end.
     const auto gains = valuesSent (model(), gainParameter);
     const auto levels = valuesSent (model(), noiseLevelParameter);
@@ -826,6 +846,11 @@ TEST_F (SliderTest, AGainDragHeldAcrossARemovalAndAnArrivalEndsWithGainAndNoiseL
     EXPECT_EQ (levels, std::vector<int> (levels.size(), -4500));
     EXPECT_EQ (model().parameter (group::microphone, param::gain), 1638);
     EXPECT_EQ (model().parameter (group::noiseReduction, param::noiseLevel), -4500);
+    // Nothing of the reverberation sliders went out: no depth or time slider was dragged.
+    EXPECT_EQ (valuesSent (model(), depthParameter), std::vector<int>{});
+    EXPECT_EQ (valuesSent (model(), timeParameter), std::vector<int>{});
+    EXPECT_EQ (model().parameter (group::reverb, param::reverbDepth), 60);
+    EXPECT_EQ (model().parameter (group::reverb, param::reverbTime), 35);
 }
 
 // ---- keyboard steps

@@ -1,0 +1,42 @@
+#include "OtherWindow.h"
+
+#include <X11/Xlib.h>
+
+namespace zarvo::test
+{
+OtherWindow::OtherWindow() : display (XOpenDisplay (nullptr))
+{
+    if (display == nullptr)
+        return;
+    window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow (display, window);
+    XSync (display, False);
+}
+
+OtherWindow::~OtherWindow()
+{
+    if (display == nullptr)
+        return;
+    XDestroyWindow (display, window);
+    XCloseDisplay (display);
+}
+
+bool OtherWindow::hasTheInputFocus() const
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    return focus == window;
+}
+
+bool OtherWindow::requestTheInputFocus()
+{
+    // The server refuses the focus to a window it has not mapped yet.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes (display, window, &attributes);
+    if (attributes.map_state == IsViewable)
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+    XSync (display, False);
+    return hasTheInputFocus();
+}
+} // namespace zarvo::test
