@@ -162,6 +162,15 @@ int differingPixels (const std::vector<bool>& a, const std::vector<bool>& b)
     return count;
 }
 
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight() && y < b.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth() && x < b.getWidth(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
+
 const juce::Rectangle<int> statusArea (400, 638, 220, 50);
 // Link buttons: the English row shows Facebook second, the Chinese row Douyin third.
 const juce::Rectangle<int> facebookArea (66, 658, 14, 20);
@@ -420,6 +429,9 @@ protected:
     }
 
     void expectTheShownGainToHold (size_t statusLine, size_t reportsBefore, const Reports& readBack);
+    // Under the mask, since the marks: the app tried nothing at the absent microphone but its polls,
+    // the device received nothing, and no toggle, slider, factory reset or sent value was logged.
+    void expectNothingButPollsSince (size_t refusedMark, size_t reportMark, size_t logMark);
 
     // Moves the pointer until the screen shows what it should: a hand that sees nothing light up
     // moves a little and looks again. (While the level meter moves, JUCE now and then misses the
@@ -743,6 +755,22 @@ void EndToEnd::dragsTheGainSliderWhileMuted()
                    { return pixelIs (shot, mutePoint, mutedDisc) && sliderShows (shot, gainY, gainPercent); });
 }
 
+void EndToEnd::expectNothingButPollsSince (size_t refusedMark, size_t reportMark, size_t logMark)
+{
+    const auto refused = microphone.model().refusedReports();
+    Reports tried;
+    std::copy_if (refused.begin() + (long)std::min (refusedMark, refused.size()), refused.end(),
+                  std::back_inserter (tried), [] (const Bytes& bytes) { return !isPoll (bytes); });
+    EXPECT_TRUE (tried.empty()) << "tried under the mask:" << describe (tried);
+    EXPECT_TRUE (reportsSince (reportMark).empty()) << describe (reportsSince (reportMark));
+
+    const auto& lines = app->logLines();
+    for (size_t i = logMark; i < lines.size(); ++i)
+        for (const char* text : { "Mic Noise Suppressor", "sendMessage ", "send reverb_depth_buf", "silderDragStarted",
+                                  "DragEnded", "SliderValue" })
+            EXPECT_EQ (lines[i].find (text), std::string::npos) << "under the mask: " << lines[i];
+}
+
 void EndToEnd::expectTheShownGainToHold (size_t statusLine, size_t reportsBefore, const Reports& readBack)
 {
     // The read-back moves the gain slider, and its notification writes the label's new value.
@@ -894,32 +922,15 @@ void EndToEnd::keysChangeNothingUnderTheMask()
     const auto refusedAfterKeys = microphone.model().refusedReports().size();
     ASSERT_TRUE (waitForHeartbeats (refusedAfterKeys, 2, true)) << "the heartbeat stopped";
 
-    // The heartbeat's and the level's polls were all that the app tried to send.
-    const auto refused = microphone.model().refusedReports();
-    Reports tried;
-    std::copy_if (refused.begin() + (long)std::min (refusedBefore, refused.size()), refused.end(),
-                  std::back_inserter (tried), [] (const Bytes& bytes) { return !isPoll (bytes); });
-    EXPECT_TRUE (tried.empty()) << "tried under the mask:" << describe (tried);
-    EXPECT_TRUE (reportsSince (reportsBefore).empty()) << describe (reportsSince (reportsBefore));
-
-    // No toggle, slider step, factory reset or link.
-    const auto& lines = app->logLines();
-    for (size_t i = logBefore; i < lines.size(); ++i)
-    {
-        const auto& line = lines[i];
-        for (const char* text : { "Mic Noise Suppressor", "sendMessage ", "send reverb_depth_buf", "silderDragStarted",
-                                  "DragEnded", "SliderValue" })
-            EXPECT_EQ (line.find (text), std::string::npos) << "under the mask, after the keys: " << line;
-    }
+    // The heartbeat's and the level's polls were all that the app tried to send: no toggle, slider
+    // step, factory reset or link.
+    expectNothingButPollsSince (refusedBefore, reportsBefore, logBefore);
     EXPECT_FALSE (browser.openedAnything()) << browser.opened().joinIntoString (" ");
 
     // Nothing moved on the screen either: the information panel did not open, no knob moved.
     const auto after = app->panelShot();
     ASSERT_TRUE (after.isValid());
-    int differing = 0;
-    for (int y = 0; y < before.getHeight(); ++y)
-        for (int x = 0; x < before.getWidth(); ++x)
-            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    const auto differing = differingPixels (before, after);
     EXPECT_EQ (differing, 0) << "pixels changed under the mask";
     if (differing != 0)
         keepScreenshot (after, "end-to-end-keys-under-the-mask");
@@ -1116,22 +1127,10 @@ TEST_F (EndToEnd, AnInformationPanelOpenedAfterTheMaskFirstShowedLiesUnderIt)
     const auto refusedAfter = microphone.model().refusedReports().size();
     ASSERT_TRUE (waitForHeartbeats (refusedAfter, 2, true)) << "the heartbeat stopped";
     EXPECT_TRUE (app->otherWindow (0).empty()) << "the language box opened its menu under the mask";
-    const auto refused = microphone.model().refusedReports();
-    Reports tried;
-    std::copy_if (refused.begin() + (long)std::min (refusedBefore, refused.size()), refused.end(),
-                  std::back_inserter (tried), [] (const Bytes& bytes) { return !isPoll (bytes); });
-    EXPECT_TRUE (tried.empty()) << "tried under the mask:" << describe (tried);
-    EXPECT_TRUE (reportsSince (reportsBefore).empty()) << describe (reportsSince (reportsBefore));
-    const auto& lines = app->logLines();
-    for (size_t i = logBefore; i < lines.size(); ++i)
-        for (const char* text : { "Mic Noise Suppressor", "sendMessage ", "send reverb_depth_buf", "SliderValue" })
-            EXPECT_EQ (lines[i].find (text), std::string::npos) << "under the mask: " << lines[i];
+    expectNothingButPollsSince (refusedBefore, reportsBefore, logBefore);
     const auto after = app->panelShot();
     ASSERT_TRUE (after.isValid());
-    int differing = 0;
-    for (int y = 0; y < before.getHeight(); ++y)
-        for (int x = 0; x < before.getWidth(); ++x)
-            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    const auto differing = differingPixels (before, after);
     EXPECT_EQ (differing, 0) << "pixels changed under the mask";
 
     // Plugged back: the information panel is open as it was left, the language box takes its key
