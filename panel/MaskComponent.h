@@ -23,8 +23,8 @@
 // The panel's paint calls holdInput every time it shows the mask, so a modal state that the
 // framework ended (it ends one whose component it finds not showing, in a minimised window say) is
 // taken up again; it closes an open menu first. releaseInput ends it before the mask is hidden. The
-// mask never takes the keyboard focus, never raises the window and never beeps. It lies above every other child of the
-// panel, those added after it included, so what it covers is what cannot be used.
+// mask never takes the keyboard focus, never raises the window and never beeps. It lies above every
+// other child of the panel, those added after it included, so what it covers is what cannot be used.
 class MaskComponent : public juce::Viewport
 {
 public:
