@@ -2,7 +2,9 @@
 // hints written here come after those JUCE wrote for the same move.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "FixedWindowSize.h"
+#include "XWindowProperty.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace zarvo
@@ -38,27 +40,9 @@ Size currentSize (::Display* display, ::Window window)
 
 bool isInFullScreenState (::Display* display, ::Window window, Atom fullScreen)
 {
-    const Atom state = XInternAtom (display, "_NET_WM_STATE", True);
-    if (state == None)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty (display, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &remaining, &data) !=
-        Success)
-        return false;
-    bool found = false;
-    if (type == XA_ATOM && format == 32 && data != nullptr)
-    {
-        // Format 32 comes as longs, whatever the width of a long.
-        const auto* atoms = reinterpret_cast<const long*> (data);
-        for (unsigned long i = 0; i < count && !found; ++i)
-            found = (Atom)atoms[i] == fullScreen;
-    }
-    if (data != nullptr)
-        XFree (data);
-    return found;
+    const auto states =
+        windowPropertyItems (display, window, XInternAtom (display, "_NET_WM_STATE", True), XA_ATOM, 64);
+    return std::find (states.begin(), states.end(), (long)fullScreen) != states.end();
 }
 
 // The request a client sends to leave a state of _NET_WM_STATE: to the root window, where the window

@@ -1,6 +1,7 @@
 // JUCE's own X connection and its headers.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "WorkArea.h"
+#include "XWindowProperty.h"
 
 #include <optional>
 #include <vector>
@@ -9,28 +10,12 @@ namespace zarvo
 {
 namespace
 {
-// A CARDINAL property of the root window, as longs (Xlib's form of 32-bit items).
+// A CARDINAL property of the root window.
 std::vector<long> rootCardinals (::Display* display, const char* name)
 {
-    std::vector<long> values;
-    const Atom property = XInternAtom (display, name, True);
-    if (property == None)
-        return values;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
     // Four values a desktop; a thousand desktops is more than any window manager keeps.
-    if (XGetWindowProperty (display, DefaultRootWindow (display), property, 0, 4096, False, XA_CARDINAL, &type, &format,
-                            &count, &remaining, &data) == Success &&
-        type == XA_CARDINAL && format == 32 && data != nullptr)
-    {
-        const auto* items = reinterpret_cast<const long*> (data);
-        values.assign (items, items + count);
-    }
-    if (data != nullptr)
-        XFree (data);
-    return values;
+    return windowPropertyItems (display, DefaultRootWindow (display), XInternAtom (display, name, True), XA_CARDINAL,
+                                4096);
 }
 
 // The work area of the current desktop in the X server's pixels, if the window manager publishes one.
