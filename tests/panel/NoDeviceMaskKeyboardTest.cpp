@@ -163,19 +163,7 @@ public:
         XMapWindow (display, window);
         tellGeometry (window);
         XSync (display, False);
-        return runMessageLoopUntil (
-            [&]
-            {
-                XWindowAttributes attributes{};
-                XGetWindowAttributes (display, window, &attributes);
-                if (attributes.map_state == IsViewable)
-                    XSetInputFocus (display, window, RevertToParent, CurrentTime);
-                XSync (display, False);
-                Window focus = 0;
-                int revert = 0;
-                XGetInputFocus (display, &focus, &revert);
-                return focus == window;
-            });
+        return runMessageLoopUntil ([&] { return requestTheInputFocusFor (display, window); });
     }
 
 private:
@@ -313,6 +301,12 @@ public:
         mouse (target, local, false);
         mouse (target, local, true);
         mouse (target, local, false);
+    }
+
+    // A click on a slider's thumb: it takes the focus and keeps its value.
+    void clickTheThumb (juce::Slider& slider)
+    {
+        click (slider, { juce::roundToInt (slider.getPositionOfValue (slider.getValue())), slider.getHeight() / 2 });
     }
 
     // A press that gives the control the focus, let go away from it, so that the control does not act.
@@ -576,10 +570,8 @@ TEST_F (NoDeviceMaskKeyboardTest, WhateverHeldTheFocusAndHoweverTheWindowCameBac
     {
         return [member] (Test& t, BackgroundComponent& p) -> juce::Component*
         {
-            auto& slider = p.*member;
-            t.click (slider,
-                     { juce::roundToInt (slider.getPositionOfValue (slider.getValue())), slider.getHeight() / 2 });
-            return &slider;
+            t.clickTheThumb (p.*member);
+            return &(p.*member);
         };
     };
     const juce::KeyPress returnKey (juce::KeyPress::returnKey), rightKey (juce::KeyPress::rightKey),
@@ -734,8 +726,7 @@ TEST_F (NoDeviceMaskKeyboardTest, WhateverHeldTheFocusAndHoweverTheWindowCameBac
                 click (p.clickCatcher, { 200, 600 });
                 ASSERT_FALSE (p.infoPanelShown);
             }
-            click (p.gainSlider, { juce::roundToInt (p.gainSlider.getPositionOfValue (p.gainSlider.getValue())),
-                                   p.gainSlider.getHeight() / 2 });
+            clickTheThumb (p.gainSlider);
             ASSERT_TRUE (p.gainSlider.hasKeyboardFocus (false));
             const int clickedGain = (int)p.gainSlider.getValue();
             typeKey (juce::KeyPress (juce::KeyPress::rightKey));
@@ -898,8 +889,7 @@ TEST_F (NoDeviceMaskKeyboardTest, MinimisedAndRestoredUnderTheMaskTheWindowTakes
     MinimisingWindowManager windowManager;
     ASSERT_TRUE (windowManager.isOpen());
     auto& p = openWindow();
-    click (p.gainSlider, { juce::roundToInt (p.gainSlider.getPositionOfValue (p.gainSlider.getValue())),
-                           p.gainSlider.getHeight() / 2 });
+    clickTheThumb (p.gainSlider);
     ASSERT_TRUE (p.gainSlider.hasKeyboardFocus (false));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return p.gainDeque->empty(); }));
     ASSERT_TRUE (pacerTickedTwice());

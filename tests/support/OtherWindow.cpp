@@ -31,12 +31,19 @@ bool OtherWindow::hasTheInputFocus() const
 
 bool OtherWindow::requestTheInputFocus()
 {
-    // The server refuses the focus to a window it has not mapped yet.
+    return requestTheInputFocusFor (display, window);
+}
+
+bool requestTheInputFocusFor (_XDisplay* display, unsigned long window)
+{
     XWindowAttributes attributes{};
     XGetWindowAttributes (display, window, &attributes);
     if (attributes.map_state == IsViewable)
         XSetInputFocus (display, window, RevertToParent, CurrentTime);
     XSync (display, False);
-    return hasTheInputFocus();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    return focus == window;
 }
 } // namespace zarvo::test

@@ -27,4 +27,9 @@ private:
     _XDisplay* display;
     unsigned long window = 0;
 };
+
+// Asks the X server, on the given connection, to give the window the input focus once it has mapped
+// it (it refuses the focus to a window it has not mapped yet), and says whether the window has it
+// now; for a wait that runs until it does.
+bool requestTheInputFocusFor (_XDisplay* display, unsigned long window);
 } // namespace zarvo::test
